@@ -1,0 +1,100 @@
+#pragma once
+// Database URLs, the SQL dialect differences between SQLite and PostgreSQL (kept here and
+// nowhere else), and the per-thread session that owns one QtSql connection.
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+
+namespace server {
+
+enum class DbKind { Sqlite, Postgres };
+
+struct DatabaseUrl {
+    DbKind kind = DbKind::Sqlite;
+    QString path; // SQLite file
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString name; // PostgreSQL database
+
+    // Accepts sqlite:PATH and postgresql://USER[:PASS]@HOST[:PORT]/DB; throws
+    // std::runtime_error otherwise.
+    static DatabaseUrl parse(const QString& url);
+    QString display() const; // without the password
+};
+
+// Everything that differs between the two databases.
+struct Dialect {
+    DbKind kind = DbKind::Sqlite;
+
+    // Column types used by the schema: ${DOUBLE}, ${DATE}, ${BIGINT} in DDL text.
+    QString ddl(QString text) const;
+    // Starts a transaction that will write. SQLite takes the write lock at once, so two
+    // writers never deadlock upgrading a read lock.
+    QString beginWrite() const;
+    // Appended to a SELECT to lock the rows read until the transaction ends. SQLite needs
+    // none: its write transaction already excludes every other writer.
+    QString forUpdate() const;
+    // A query answering one row when the table exists (parameter :NAME, upper case).
+    QString tableExistsSql() const;
+};
+
+// Raised for any database failure; becomes a 500 answer.
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One connection, used only by the thread that opened it, with its prepared statements.
+class Session {
+public:
+    Session(const DatabaseUrl& url, const QString& connectionName);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Dialect& dialect() const { return dialect_; }
+    QSqlDatabase& db() { return db_; }
+
+    // A statement prepared once per session and kept; the caller binds and runs it.
+    QSqlQuery& prepared(const QString& sql);
+    // Runs a prepared statement; throws DbError with the driver's text on failure.
+    void exec(QSqlQuery& query);
+    // Prepares (kept), binds the values by name and runs.
+    QSqlQuery& run(const QString& sql, const QVariantHash& values = {});
+    // Runs a statement once, without keeping it (DDL, transaction control).
+    void execDirect(const QString& sql);
+
+    void beginWrite();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return inTransaction_; }
+
+private:
+    QString name_;
+    Dialect dialect_;
+    QSqlDatabase db_;
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
+    bool inTransaction_ = false;
+};
+
+// Rolls back on scope exit unless committed.
+class Transaction {
+public:
+    explicit Transaction(Session& session) : session_(session) { session_.beginWrite(); }
+    ~Transaction() {
+        if (session_.inTransaction())
+            session_.rollback();
+    }
+    void commit() { session_.commit(); }
+
+private:
+    Session& session_;
+};
+
+} // namespace server

@@ -1,0 +1,40 @@
+#pragma once
+// The application server as an object: opens the database, serves the remote data modules
+// over HTTP+JSON on a thread pool, and stops cleanly. est-server is a thin main over it; the
+// suite runs it in-process for its embedded default.
+
+#include <QString>
+
+#include <memory>
+
+namespace server {
+
+struct ServerOptions {
+    QString databaseUrl;          // sqlite:PATH or postgresql://USER[:PASS]@HOST:PORT/DB
+    QString listen = "127.0.0.1"; // address to bind
+    int port = 0;                 // 0 picks a free port
+    QString token;                // required as "Authorization: Bearer <token>" when set
+    bool init = false;            // create the schema when missing
+    int demoScale = 0;            // fill demo data into an empty database (0 = none)
+    int threads = 8;              // worker threads, each with its own database connection
+};
+
+class EmbeddedServer {
+public:
+    explicit EmbeddedServer(ServerOptions options);
+    ~EmbeddedServer();
+    EmbeddedServer(const EmbeddedServer&) = delete;
+    EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+    // Prepares the database and starts serving; returns the listening port.
+    // Throws std::runtime_error when the database or the address cannot be used.
+    int start();
+    // Stops accepting, finishes the requests under way and joins the workers.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace server
