@@ -1,9 +1,13 @@
 #pragma once
 // The application server as an object: opens the database, serves the remote data modules
-// over HTTP+JSON on a thread pool, and stops cleanly. est-server is a thin main over it; the
+// over HTTP+JSON (asynchronous transport, database work on a fixed pool of threads), and
+// stops cleanly. est-server is a thin main over it; the
 // suite runs it in-process for its embedded default.
 
+#include "HttpServer.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -13,10 +17,18 @@ struct ServerOptions {
     QString databaseUrl;          // sqlite:PATH or postgresql://USER[:PASS]@HOST:PORT/DB
     QString listen = "127.0.0.1"; // address to bind
     int port = 0;                 // 0 picks a free port
-    QString token;                // required as "Authorization: Bearer <token>" when set
-    bool init = false;            // create the schema when missing
-    int demoScale = 0;            // fill demo data into an empty database (0 = none)
-    int threads = 8;              // worker threads, each with its own database connection
+    QString token;                // required as "Authorization: Bearer <token>"; empty: none,
+                                  // accepted only on a loopback address
+    QStringList hostNames;        // names clients use for this server (Host header), besides
+                                  // IP literals, "localhost" and the machine's name
+    QString tlsCertFile;          // PEM certificate chain and key: TLS only
+    QString tlsKeyFile;
+    bool init = false;    // create the schema when missing
+    int demoScale = 0;    // fill demo data into an empty database (0 = none)
+    int threads = 8;      // worker threads, each with its own database connection
+    int queueLimit = 256; // requests waiting for a worker; beyond it 503
+    int ioThreads = 1;    // threads of the HTTP transport
+    HttpLimits limits;    // deadlines, body limit, backlog
 };
 
 class EmbeddedServer {
@@ -29,7 +41,8 @@ public:
     // Prepares the database and starts serving; returns the listening port.
     // Throws std::runtime_error when the database or the address cannot be used.
     int start();
-    // Stops accepting, finishes the requests under way and joins the workers.
+    // Stops accepting, finishes the requests under way (within limits.stopTimeout) and joins
+    // the workers.
     void stop();
 
 private:
